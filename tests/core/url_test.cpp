@@ -40,31 +40,31 @@ TEST_P(ParseUrl, GivesTheHrefOrTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Special, ParseUrl,
-    testing::Values(ParseCase{"HTTPS://User:Pass@Example.COM:8443/a/b?c=d#e", "",
-                              "https://User:Pass@example.com:8443/a/b?c=d#e"},
-                    ParseCase{"  \t http://exa\nmple.com/\r  ", "", "http://example.com/"},
-                    ParseCase{"http://example.com:80/", "", "http://example.com/"},
-                    ParseCase{"https://example.com:/", "", "https://example.com/"},
-                    ParseCase{"http://example.com:0080/", "", "http://example.com/"},
-                    ParseCase{"ftp://example.com:21/", "", "ftp://example.com/"},
-                    ParseCase{"http:\\\\example.com\\a\\b", "", "http://example.com/a/b"},
-                    ParseCase{"http:example.com/", "", "http://example.com/"},
-                    ParseCase{"http://a/b/../c/./d/%2e%2E/e", "", "http://a/c/e"},
-                    ParseCase{"http://a/b/..", "", "http://a/"},
-                    ParseCase{"http://a/ b/\xC3\xA9?q r'#f g`", "",
-                              "http://a/%20b/%C3%A9?q%20r%27#f%20g%60"},
-                    ParseCase{"http://a/\xFF\xC3", "", "http://a/%EF%BF%BD%EF%BF%BD"},
-                    ParseCase{"http://a/\xC3\t\xA9", "", "http://a/%EF%BF%BD%EF%BF%BD"},
-                    ParseCase{"http://a@b@c/", "", "http://a%40b@c/"},
-                    ParseCase{"http://:@a/", "", "http://a/"},
-                    ParseCase{"http://u:p:q@a/", "", "http://u:p%3Aq@a/"},
-                    ParseCase{"http://a:65536/", "", "!invalid port number"},
-                    ParseCase{"http://a:1x/", "", "!invalid port number"},
-                    ParseCase{"http://u@/", "", "!empty host"},
-                    ParseCase{"http://a b/", "", "!invalid domain character"},
-                    ParseCase{"http://a%2fb/", "", "!invalid domain character"},
-                    ParseCase{"http://EXAMPLE.%63om/", "", "http://example.com/"},
-                    ParseCase{"noscheme", "", "!relative URL without a base"}));
+    testing::Values(
+        ParseCase{"HTTPS://User:Pass@Example.COM:8443/a/b?c=d#e", "",
+                  "https://User:Pass@example.com:8443/a/b?c=d#e"},
+        ParseCase{"  \t http://exa\nmple.com/\r  ", "", "http://example.com/"},
+        ParseCase{"http://example.com:80/", "", "http://example.com/"},
+        ParseCase{"https://example.com:/", "", "https://example.com/"},
+        ParseCase{"http://example.com:0080/", "", "http://example.com/"},
+        ParseCase{"ftp://example.com:21/", "", "ftp://example.com/"},
+        ParseCase{"http:\\\\example.com\\a\\b", "", "http://example.com/a/b"},
+        ParseCase{"http:example.com/", "", "http://example.com/"},
+        ParseCase{"http://a/b/../c/./d/%2e%2E/e", "", "http://a/c/e"},
+        ParseCase{"http://a/b/..", "", "http://a/"},
+        ParseCase{"http://a/ b/\xC3\xA9?q r'#f g`", "", "http://a/%20b/%C3%A9?q%20r%27#f%20g%60"},
+        ParseCase{"http://a/\xFF\xC3", "", "http://a/%EF%BF%BD%EF%BF%BD"},
+        ParseCase{"http://a/\xC3\t\xA9", "", "http://a/%EF%BF%BD%EF%BF%BD"},
+        ParseCase{"http://a@b@c/", "", "http://a%40b@c/"},
+        ParseCase{"http://:@a/", "", "http://a/"},
+        ParseCase{"http://u:p:q@a/", "", "http://u:p%3Aq@a/"},
+        ParseCase{"http://a:65536/", "", "!invalid port number"},
+        ParseCase{"http://a:1x/", "", "!invalid port number"},
+        ParseCase{"http://u@/", "", "!empty host"},
+        ParseCase{"http://a b/", "", "!invalid domain character"},
+        ParseCase{"http://a%2fb/", "", "!invalid domain character"},
+        ParseCase{"http://EXAMPLE.%63om/", "", "http://example.com/"},
+        ParseCase{"noscheme", "", "!relative URL without a base"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, ParseUrl,
@@ -123,20 +123,17 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"sc://a b/", "", "!invalid domain character"},
                     ParseCase{"sc:/.//p", "", "sc:/.//p"},
                     ParseCase{"sc:opaque  ?q", "", "sc:opaque %20?q"},
-                    ParseCase{"sc:\x01\x7F", "", "sc:%01%7F"}, ParseCase{"sc:///p", "", "sc:///p"},
+                    ParseCase{"sc:\x01\x7F", "", "sc:%01%7F"},
+                    ParseCase{"sc:///p", "", "sc:///p"},
                     ParseCase{"sc://[::1]:99/", "", "sc://[::1]:99/"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Domains, ParseUrl,
     testing::Values(
-        ParseCase{"https://B\xC3\xBC"
-                  "cher.example/",
-                  "", "https://xn--bcher-kva.example/"},
+        ParseCase{"https://B\xC3\xBC" "cher.example/", "", "https://xn--bcher-kva.example/"},
         ParseCase{"https://fa\xC3\x9F.de/", "", "https://xn--fa-hia.de/"},
         ParseCase{"https://\xEF\xBC\xA7\xEF\xBD\x8F.com/", "", "https://go.com/"},
-        ParseCase{"https://a\xE3\x80\x82"
-                  "b\xC3\xA9/",
-                  "", "https://a.xn--b-bga/"},
+        ParseCase{"https://a\xE3\x80\x82" "b\xC3\xA9/", "", "https://a.xn--b-bga/"},
         ParseCase{"https://%C3%A9.x/", "", "https://xn--9ca.x/"},
         ParseCase{"https://ab--c.-d-.\xC3\xA9/", "", "https://ab--c.-d-.xn--9ca/"},
         ParseCase{"https://a%C2%ADb/", "", "https://ab/"},
@@ -153,13 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"file://loc%61lhost/x", "", "file:///x"},
         ParseCase{"https://a.b.0x10/", "", "!invalid IPv4 address"}));
 
-INSTANTIATE_TEST_SUITE_P(EncodeSets, ParseUrl,
-                         testing::Values(ParseCase{"https://a b:c;d=@h/", "",
-                                                   "https://a%20b:c%3Bd%3D@h/"},
-                                         ParseCase{"https://h/p'{}^|`?q'{}`#f'`<>", "",
-                                                   "https://h/p'%7B%7D%5E|%60?q%27{}`#f'%60%3C%3E"},
-                                         ParseCase{"sc://h/p?q'\"", "", "sc://h/p?q'%22"},
-                                         ParseCase{"https://h/%zz%41", "", "https://h/%zz%41"}));
+INSTANTIATE_TEST_SUITE_P(
+    EncodeSets, ParseUrl,
+    testing::Values(
+        ParseCase{"https://a b:c;d=@h/", "", "https://a%20b:c%3Bd%3D@h/"},
+        ParseCase{"https://h/p'{}^|`?q'{}`#f'`<>", "", "https://h/p'%7B%7D%5E|%60?q%27{}`#f'%60%3C%3E"},
+        ParseCase{"sc://h/p?q'\"", "", "sc://h/p?q'%22"},
+        ParseCase{"https://h/%zz%41", "", "https://h/%zz%41"}));
 
 TEST(Url, ComponentViews) {
   Result<Url> url = parse_url("https://u:p@[::1]:8443/a%20b?q=1#frag");
@@ -181,11 +178,10 @@ TEST(Url, HostKinds) {
     const char* input;
     HostKind kind;
   };
-  for (const Case& c :
-       {Case{"https://example.com/", HostKind::Domain}, Case{"https://10.1/", HostKind::Ipv4},
-        Case{"https://[::]/", HostKind::Ipv6}, Case{"sc://example/", HostKind::Opaque},
-        Case{"file:///x", HostKind::Empty}, Case{"sc:///x", HostKind::Empty},
-        Case{"sc:x", HostKind::None}}) {
+  for (const Case& c : {Case{"https://example.com/", HostKind::Domain},
+                        Case{"https://10.1/", HostKind::Ipv4}, Case{"https://[::]/", HostKind::Ipv6},
+                        Case{"sc://example/", HostKind::Opaque}, Case{"file:///x", HostKind::Empty},
+                        Case{"sc:///x", HostKind::Empty}, Case{"sc:x", HostKind::None}}) {
     Result<Url> url = parse_url(c.input);
     ASSERT_TRUE(url.has_value()) << c.input;
     EXPECT_EQ(url->host_kind, c.kind) << c.input;
